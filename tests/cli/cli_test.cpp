@@ -54,12 +54,15 @@ TEST_F(CliTest, CheckRefusesWithTheReadersOwnText) {
 
 TEST_F(CliTest, CheckSendsParseEntriesToStandardError) {
     WriteRule({Local("a.txt", "Bad=ab????cd\r\n")}, "ReSchedule Interval= 4\r\n");
-    ASSERT_EQ(Run({"--check", "--date-style", "long", "rule.rul"}), 0);
+    // The rule parses, but a variable line is refused: status 1 and the refused variable named.
+    ASSERT_EQ(Run({"--check", "--date-style", "long", "rule.rul"}), 1);
     EXPECT_EQ(MaskStamps(err),
               "Your ReSchedule Interval of 4 seconds is less than the 10 second minimum "
               "interval!\r\n    Interval reset to 10 seconds by Kolvane!\r\n  *** <date> "
               "<time> ***\r\nScan Variable (Bad) in the scanfile1 Section:\r\nStart definition "
-              "must be at least 3 char!  *** Can't continue! <date> <time> ***\r\n");
+              "must be at least 3 char!  *** Can't continue! <date> <time> ***\r\n"
+              "kolvane-run: refused variable Bad in &scanfile1\n"
+              "kolvane-run: no variable of &scanfile1 gets a value\n");
     EXPECT_EQ(MaskStamps("Dec. 07, 2026 13:05:09"), "<date> <time>");  // the long style
     EXPECT_NE(out.find("(variable lines refused: nothing is extracted)"), std::string::npos);
 }
@@ -108,6 +111,40 @@ TEST_F(CliTest, SecondRunnerOnTheSameRuleIsLockedOut) {
     EXPECT_NE(err.find("already being run"), std::string::npos);
     EXPECT_EQ(out, "");
     ::close(fd);
+}
+
+}  // namespace
+}  // namespace kolvane::test
+
+namespace kolvane::test {
+namespace {
+
+// No password reaches a check's output (text, JSON, or the entries on standard error) unless
+// asked for; a URL keeps its user name and loses its password.
+TEST_F(CliTest, CheckMasksEveryPassword) {
+    WriteRule({"FtpURL = ftp://ftp.test\r\nServerFile = a.txt\r\nUserID = fu\r\n"
+               "UserPW = ftp-secret-1\r\n" +
+                   Local("a.txt", "V=abc????de\r\n"),
+               "HttpURL = http://web.test/d/b.txt\r\nUserID = hu\r\nUserPW = web-secret-2\r\n" +
+                   Local("b.txt", "W=abc????de\r\n")},
+              "OutputFile FtpURL= ftp://me:url-secret-3@up.test/x\r\n"
+              "OutputFile PassWord= up-secret-4\r\n");
+    const char* const secrets[] = {"ftp-secret-1", "web-secret-2", "url-secret-3", "up-secret-4"};
+    for (bool json : {false, true}) {
+        std::vector<std::string> args = {"--check", "rule.rul"};
+        if (json) args.insert(args.begin() + 1, "--json");
+        ASSERT_EQ(Run(args), 0) << err;
+        for (const char* secret : secrets)
+            EXPECT_EQ((out + err).find(secret), std::string::npos) << out;
+        EXPECT_NE(out.find("me:********@up.test/x"), std::string::npos) << out;
+        EXPECT_NE(out.find(json ? "\"userpw\":\"********\"" : "as hu password ********"),
+                  std::string::npos)
+            << out;
+        args.insert(args.begin() + 1, "--show-passwords");
+        ASSERT_EQ(Run(args), 0) << err;
+        for (const char* secret : secrets) EXPECT_NE(out.find(secret), std::string::npos) << out;
+    }
+    EXPECT_EQ(Run({"--show-passwords", "rule.rul"}), 64);  // only with --check
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(FtpTest, StatusShowsProgressWithoutThePassword) {
     f.m_strUserPw = CFtpServer::kPassword;
     ASSERT_EQ(Fetch(), 1);
     std::vector<std::pair<int, std::string>> expected = {
-        {0, "Connecting to ftp://127.0.0.1:" + std::to_string(Server().Port())},
+        {0, "Connecting to ftp://ftpuser:********@127.0.0.1:" + std::to_string(Server().Port())},
         {1, " "},
         {0, "Getting via ftp: mine.txt"},
         {1, " "}};

@@ -3,6 +3,7 @@
 // mode.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine_fixture.h"
@@ -217,15 +218,26 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"http://host/a.b/c", true, "http://host", "/a.b", "c"},
         UrlCase{"http://a b/", false, "", "", ""}, UrlCase{"a b", false, "", "", ""}));
 
-TEST_F(EngineTest, InvalidHttpUrlRefusesTheRule) {
-    EXPECT_EQ(Parse(Command() + Section(1,
-                                        "HttpURL = http://a b/x.txt\r\nScanFile Name = s\r\n"
-                                        "ScanFile Path = p\r\n")),
-              0);
-    ASSERT_FALSE(host.messages.empty());
-    EXPECT_EQ(host.messages.back(),
-              "Invalid http URL for: http://a b/x.txt!\n***  Can't continue  ***");
-    EXPECT_EQ(ErrorLog(), "Invalid HTTP URL for:   *** " + std::string(kStamp));
+// A refused URL refuses the rule with its password masked: one that does not split as written
+// (a scheme put in front again would make "http" the host), or of a scheme every run refuses.
+TEST_F(EngineTest, InvalidUrlsRefuseTheRule) {
+    const std::string cases[][3] = {
+        // the key, the URL shown, the run's entry
+        {"HttpURL = http://a b/x.txt", "http URL for: http://a b/x.txt", "Invalid HTTP URL for: "},
+        {"HttpURL = http://al:S3cretPW@127.0.0.1:1:bad",
+         "http URL for: http://al:********@127.0.0.1:1:bad", "Invalid HTTP URL for: "},
+        {"FtpURL = ftp://bob:S3cretPW@127.0.0.1:21:x",
+         "ftp URL for: ftp://bob:********@127.0.0.1:21:x", ""},
+        {"HttpURL = gopher://u:S3cretPW@127.0.0.1/d/x.txt",
+         "http URL for: gopher://u:********@127.0.0.1/d/x.txt",
+         "Invalid HTTP URL for file: x.txt"}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "err.log");
+        EXPECT_EQ(
+            Parse(Command() + Section(1, c[0] + "\r\nScanFile Name = s\r\nScanFile Path = p")), 0);
+        EXPECT_EQ(host.messages.back(), "Invalid " + c[1] + "!\n***  Can't continue  ***");
+        EXPECT_EQ(ErrorLog(), c[2].empty() ? "" : c[2] + "  *** " + std::string(kStamp));
+    }
 }
 
 // One variable line, parsed: the model or the refusal written to the error log.

@@ -1,11 +1,17 @@
-// The rule-file reader: file limits, the &command keys, the interval, the scan-file sections,
-// the four definition forms with their refusals, the HTTP URL split and the editor's tolerant
-// mode.
+// The rule-file reader: file limits (files of no size read to their end), the &command keys, the
+// interval, the scan-file sections, the four definition forms with their refusals, the HTTP URL
+// split and the editor's tolerant mode.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "engine_fixture.h"
+#include "file_io.h"
 
 namespace kolvane::test {
 namespace {
@@ -59,6 +65,44 @@ TEST_F(ReadRuleFileTest, UnreadableFilesAreRefusedByName) {
     EXPECT_EQ(view.ReadRuleFile(), 0);
     EXPECT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.panes[0], "Reading " + std::string(FileNameOf(dir.Path())));
+}
+
+// Files that report no size are read to their end: the kernel's, and a FIFO fed by the test.
+TEST(KernelFileTest, ReadToTheEndWithinTheLimit) {
+    std::string data;
+    std::size_t length = 0;
+    EXPECT_EQ(ReadWholeFile("/proc/loadavg", kMaxFileSize, data, &length), EReadResult::Ok);
+    EXPECT_EQ(length, data.size() - 2);  // though it reports a size of 0
+    CTempDir dir;
+    const std::string fifo = dir / "fifo";
+    // The bytes the writer sends, in two halves; 0: it stalls; -1: there is no writer.
+    for (const auto& c : {std::pair{-1L, EReadResult::Empty},
+                          {480000L, EReadResult::Ok},
+                          {480001L, EReadResult::TooBig},
+                          {0L, EReadResult::ReadFailed}}) {
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int writer = c.first >= 0 ? ::open(fifo.c_str(), O_RDWR) : -1;  // never blocks
+        std::thread feeder([&] {
+            const std::string bytes(std::size_t(std::max(c.first, 0L)), '\n');
+            for (std::size_t at = 0, half = bytes.size() / 2; at < bytes.size();) {
+                const ssize_t w =
+                    ::write(writer, &bytes[at], (at < half ? half : bytes.size()) - at);
+                if (w <= 0) break;
+                at += std::size_t(w);
+                if (at == half) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (c.first > 0) ::close(writer);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ReadWholeFile(fifo, kMaxFileSize, data, &length), c.second) << c.first;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        feeder.join();
+        if (c.first == 0) ::close(writer);
+        if (c.second == EReadResult::Ok) {
+            EXPECT_EQ(length, std::size_t(c.first));
+        }
+    }
 }
 
 struct MissingKeyCase {
@@ -217,15 +261,26 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"http://host/a.b/c", true, "http://host", "/a.b", "c"},
         UrlCase{"http://a b/", false, "", "", ""}, UrlCase{"a b", false, "", "", ""}));
 
-TEST_F(EngineTest, InvalidHttpUrlRefusesTheRule) {
-    EXPECT_EQ(Parse(Command() + Section(1,
-                                        "HttpURL = http://a b/x.txt\r\nScanFile Name = s\r\n"
-                                        "ScanFile Path = p\r\n")),
-              0);
-    ASSERT_FALSE(host.messages.empty());
-    EXPECT_EQ(host.messages.back(),
-              "Invalid http URL for: http://a b/x.txt!\n***  Can't continue  ***");
-    EXPECT_EQ(ErrorLog(), "Invalid HTTP URL for:   *** " + std::string(kStamp));
+// A refused URL refuses the rule with its password masked: one that does not split as written
+// (a scheme put in front again would make "http" the host), or of a scheme every run refuses.
+TEST_F(EngineTest, InvalidUrlsRefuseTheRule) {
+    const std::string cases[][3] = {
+        // the key, the URL shown, the run's entry
+        {"HttpURL = http://a b/x.txt", "http URL for: http://a b/x.txt", "Invalid HTTP URL for: "},
+        {"HttpURL = http://al:S3cretPW@127.0.0.1:1:bad",
+         "http URL for: http://al:********@127.0.0.1:1:bad", "Invalid HTTP URL for: "},
+        {"FtpURL = ftp://bob:S3cretPW@127.0.0.1:21:x",
+         "ftp URL for: ftp://bob:********@127.0.0.1:21:x", ""},
+        {"HttpURL = gopher://u:S3cretPW@127.0.0.1/d/x.txt",
+         "http URL for: gopher://u:********@127.0.0.1/d/x.txt",
+         "Invalid HTTP URL for file: x.txt"}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / "err.log");
+        EXPECT_EQ(
+            Parse(Command() + Section(1, c[0] + "\r\nScanFile Name = s\r\nScanFile Path = p")), 0);
+        EXPECT_EQ(host.messages.back(), "Invalid " + c[1] + "!\n***  Can't continue  ***");
+        EXPECT_EQ(ErrorLog(), c[2].empty() ? "" : c[2] + "  *** " + std::string(kStamp));
+    }
 }
 
 // One variable line, parsed: the model or the refusal written to the error log.
